@@ -1,0 +1,57 @@
+// The GL edge of shadow volumes: buffer names from the VBOManager, the
+// static uploads after a rebuild, and the draw of a volume's triangles.
+// Every function leaves no buffer bound and the vertex array disabled, so
+// later client-memory drawing is unaffected.
+#include "Core/VBOManager.h"
+#include "modules/model/ShadowVolume.h"
+
+#include <GL/glew.h>
+
+namespace Vantor {
+
+void ShadowVolume::acquireBuffers() {
+    VBOManager* manager = VBOManager::getInstance();
+    if (!manager->enabled)
+        return;
+    indexBuffer = manager->generate();
+    vertexBuffer = manager->generate();
+}
+
+void ShadowVolume::upload() {
+    if (indexBuffer == 0 || vertexBuffer == 0)
+        return;
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffer);
+    glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GLsizeiptrARB(indices.size * sizeof(unsigned int)),
+                    indices.data, GL_STATIC_DRAW_ARB);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptrARB(vertices.size * sizeof(Vector3)), vertices.data,
+                    GL_STATIC_DRAW_ARB);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+}
+
+void ShadowVolume::draw(bool cappedPass) {
+    if (capped != cappedPass || culled || indices.size == 0)
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (indexBuffer != 0 && vertexBuffer != 0) {
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
+        glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffer);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        const GLsizei count = cappedPass ? GLsizei(indices.size) : GLsizei(sidesEnd);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    } else {
+        // Client addresses would be read as offsets into a buffer another array left bound.
+        if (GLEW_ARB_vertex_buffer_object) {
+            glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+            glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+        }
+        glVertexPointer(3, GL_FLOAT, 0, vertices.data);
+        glDrawElements(GL_TRIANGLES, GLsizei(indices.size), GL_UNSIGNED_INT, indices.data);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+} // namespace Vantor
