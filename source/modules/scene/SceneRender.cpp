@@ -273,8 +273,10 @@ void Scene::renderScene() {
             // out the base pass and the lights before it.
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ONE);
+            glDepthMask(GL_FALSE); // as in the shadowed lights' lit pass
             renderModels(kRenderPerLight, light.index, kLightPass);
             passEnded("light", light.index);
+            glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
             glDisable(GL_SCISSOR_TEST);
             continue;
@@ -305,7 +307,9 @@ void Scene::renderScene() {
         glCullFace(GL_BACK);
         if (GLEW_ARB_depth_clamp)
             glDisable(GL_DEPTH_CLAMP);
-        glDepthMask(GL_TRUE);
+        // Depth writes stay off: the base pass has laid the very depths that
+        // the lit pass meets (equal ones pass), and the rasteriser would
+        // store each of them again.
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glStencilFunc(GL_EQUAL, 0, 255);
         // The lit pass only draws where the count is 0: decrementing there
@@ -317,6 +321,7 @@ void Scene::renderScene() {
         glBlendFunc(GL_ONE, GL_ONE);
         renderModels(kRenderPerLight, light.index, kLightPass);
         passEnded("light", light.index);
+        glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         glDisable(GL_STENCIL_TEST);
         // Every shadowed light but the last leaves a clear stencil buffer for
