@@ -546,7 +546,7 @@ void ShadowVolume::rebuild(const ShadowMesh& mesh, bool force) {
     buildGeometry(mesh, firstBuild);
     drawnCut = mesh.solid && differs(floorPlane, Vector4());
     if (drawnCut)
-        cutVolume(vertices, indices, sidesEnd, floorPlane, cut);
+        cutVolume(vertices, indices, sidesEnd, floorPlane, cut, farCapEnd);
     ++geometryBuilds;
     upload();
 }

@@ -98,19 +98,24 @@ struct ShadowLight {
 
 // A volume cut off at a plane and closed again with a cap in the plane: its
 // triangles, sides first, over the volume's vertices followed by the points
-// the cut added.
+// the cut added. What is left of the far and near caps follows the sides in
+// their order, and the cap in the plane comes last: the index counts before
+// the far cap's rest, before the near cap's rest and before the cut's cap.
 struct CutVolume {
     ArrayList<Vector3> vertices;
     ArrayList<unsigned int> indices;
     int sidesEnd = 0;
+    int farCapEnd = 0;
+    int nearCapEnd = 0;
 };
 
 // Cuts the closed volume made of indices over vertices (sides up to
-// sidesEnd) at plane, keeping where plane.x * x + plane.y * y + plane.z * z
-// + plane.w >= 0, and caps the cut. Depth-fail stencil counts of the result
-// are those of the volume for every point on the kept side.
+// sidesEnd, then the far cap up to farCapEnd, when given, and the near cap)
+// at plane, keeping where plane.x * x + plane.y * y + plane.z * z + plane.w
+// >= 0, and caps the cut. Depth-fail stencil counts of the result are those
+// of the volume for every point on the kept side.
 void cutVolume(const ArrayList<Vector3>& vertices, const ArrayList<unsigned int>& indices, int sidesEnd,
-               const Vector4& plane, CutVolume& out);
+               const Vector4& plane, CutVolume& out, int farCapEnd = -1);
 
 class ShadowVolume {
 public:
@@ -162,8 +167,10 @@ public:
     // the volume when the light's range does not reach the box, and on any
     // change of light or matrix marks the volume dirty and works out its
     // extrusion. Leaves active and capped set for the frame. The caller has
-    // already checked that the mesh casts shadows. The eye does not matter:
-    // every volume is drawn capped.
+    // already checked that the mesh casts shadows. The eye does not matter
+    // here: every volume comes out capped, and the caller may then count one
+    // that the eye surely lies outside of uncapped (see depthPassCounts in
+    // the scene's LightBounds.h).
     void update(const Vector3& boxMin, const Vector3& boxMax, const Matrix4& meshWorld,
                 const ShadowLight& light, const Vector3& eye);
     // Rebuilds the geometry (and uploads it) when the volume is dirty or
@@ -177,7 +184,8 @@ public:
     void countBuild();
     // Issues the volume's triangles when cappedPass matches its mode and it
     // is not culled: through the buffers, all indices in the capped pass and
-    // the sides only otherwise; from client memory, all indices.
+    // otherwise the sides and the near cap (neither the far cap nor a cut's
+    // cap); from client memory, all indices.
     void draw(bool cappedPass);
 
     // The CPU part of a rebuild (everything but taking buffer names and the
@@ -194,6 +202,8 @@ private:
     const ArrayList<unsigned int>& drawnIndices() const { return drawnCut ? cut.indices : indices; }
     const ArrayList<Vector3>& drawnVertices() const { return drawnCut ? cut.vertices : vertices; }
     int drawnSidesEnd() const { return drawnCut ? cut.sidesEnd : sidesEnd; }
+    int drawnFarCapEnd() const { return drawnCut ? cut.farCapEnd : farCapEnd; }
+    int drawnNearCapEnd() const { return drawnCut ? cut.nearCapEnd : int(indices.size); }
 };
 
 // One per model instance of a mesh: a small header, then one volume per light index.

@@ -43,10 +43,10 @@ bool boundsSolid(const ShadowMesh& mesh) {
 void ShadowMesh::markSolid() { solid = boundsSolid(*this); }
 
 void cutVolume(const ArrayList<Vector3>& vertices, const ArrayList<unsigned int>& indices, int sidesEnd,
-               const Vector4& plane, CutVolume& out) {
+               const Vector4& plane, CutVolume& out, int farCapEnd) {
     out.vertices = vertices;
     out.indices.clear();
-    out.sidesEnd = 0;
+    out.sidesEnd = out.farCapEnd = 0;
     // Only the copies that the indices use hold positions.
     std::vector<float> distance(vertices.size, 0.0f);
     for (unsigned i : indices)
@@ -77,6 +77,8 @@ void cutVolume(const ArrayList<Vector3>& vertices, const ArrayList<unsigned int>
     for (unsigned k = 0; k < triangleCount; ++k) {
         if (int(3 * k) == sidesEnd)
             out.sidesEnd = int(out.indices.size);
+        if (int(3 * k) == farCapEnd)
+            out.farCapEnd = int(out.indices.size);
         const unsigned* corner = &indices.data[3 * k];
         unsigned polygon[4];
         unsigned corners = 0;
@@ -101,6 +103,11 @@ void cutVolume(const ArrayList<Vector3>& vertices, const ArrayList<unsigned int>
     }
     if (int(indices.size) <= sidesEnd)
         out.sidesEnd = int(out.indices.size);
+    if (int(indices.size) <= farCapEnd)
+        out.farCapEnd = int(out.indices.size);
+    if (farCapEnd < 0)
+        out.farCapEnd = out.sidesEnd;
+    out.nearCapEnd = int(out.indices.size);
     if (seams.empty())
         return;
 

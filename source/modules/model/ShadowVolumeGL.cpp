@@ -7,6 +7,8 @@
 
 #include <GL/glew.h>
 
+#include <cstdint>
+
 namespace Vantor {
 
 void ShadowVolume::acquireBuffers() {
@@ -42,8 +44,15 @@ void ShadowVolume::draw(bool cappedPass) {
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
         glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffer);
         glVertexPointer(3, GL_FLOAT, 0, nullptr);
-        const GLsizei count = cappedPass ? GLsizei(indexList.size) : GLsizei(drawnSidesEnd());
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+        if (cappedPass) {
+            glDrawElements(GL_TRIANGLES, GLsizei(indexList.size), GL_UNSIGNED_INT, nullptr);
+        } else {
+            // The sides, and the near cap after the far cap.
+            const GLsizei counts[2] = {GLsizei(drawnSidesEnd()), GLsizei(drawnNearCapEnd() - drawnFarCapEnd())};
+            const GLvoid* starts[2] = {nullptr, reinterpret_cast<const GLvoid*>(
+                                                     std::uintptr_t(drawnFarCapEnd()) * sizeof(unsigned int))};
+            glMultiDrawElements(GL_TRIANGLES, counts, GL_UNSIGNED_INT, starts, 2);
+        }
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
         glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     } else {

@@ -86,6 +86,49 @@ bool shadowVolumeHull(const Vector3& boxMin, const Vector3& boxMax, const Matrix
     return true;
 }
 
+bool depthPassCounts(const Vector3& boxMin, const Vector3& boxMax, const Matrix4& world, const Vector4& light,
+                     float range, const Vector3& eye, float clearance) {
+    if (light.w == 0.0f || !(range > 0.0f) || !(clearance >= 0.0f))
+        return false;
+    const Vector3 source = light.xyz();
+    if (!((eye - source).length() + clearance < range))
+        return false;
+    const float* m = world.m;
+    for (int column = 0; column < 3; ++column) {
+        const Vector3 axis(m[4 * column], m[4 * column + 1], m[4 * column + 2]);
+        if (!(axis.length() >= 1.0f - 1e-4f))
+            return false;
+    }
+    // The world box round the mesh's box, widened by the clearance.
+    Vector3 low(1e30f, 1e30f, 1e30f), high(-1e30f, -1e30f, -1e30f);
+    for (int k = 0; k < 8; ++k) {
+        Vector3 corner((k & 1) ? boxMax.x : boxMin.x, (k & 2) ? boxMax.y : boxMin.y, (k & 4) ? boxMax.z : boxMin.z);
+        world.transformPoint(corner);
+        Vector3::accumulateBounds(corner, low, high);
+    }
+    const float lo[3] = {low.x - clearance, low.y - clearance, low.z - clearance};
+    const float hi[3] = {high.x + clearance, high.y + clearance, high.z + clearance};
+    // The segment from the light to the eye against the box, slab by slab.
+    const float from[3] = {source.x, source.y, source.z};
+    const float step[3] = {eye.x - source.x, eye.y - source.y, eye.z - source.z};
+    float enter = 0.0f, leave = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (step[axis] == 0.0f) {
+            if (from[axis] < lo[axis] || from[axis] > hi[axis])
+                return true;
+            continue;
+        }
+        float t0 = (lo[axis] - from[axis]) / step[axis], t1 = (hi[axis] - from[axis]) / step[axis];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 // The range of u / -z over the circle of radius r round (u, z) in a plane

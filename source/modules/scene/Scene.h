@@ -63,6 +63,11 @@ public:
     // with separate stencil operations, where the driver has them, instead
     // of once per face; the picture is the same either way.
     bool twoSidedVolumes = true;
+    // Whether a volume that the eye surely lies outside of, with the near
+    // clip rectangle, is counted by depth pass from its sides and near cap,
+    // leaving out the far cap and a floor cut's cap, instead of by depth fail
+    // from all of it; the picture is the same either way.
+    bool depthPassVolumes = true;
 
     // Reads "ambient", every "light" (into the light list) and every "model"
     // (loaded into the model cache; files that do not load are left out).
@@ -82,8 +87,11 @@ public:
     Vector3 eyePosition() const;
     // The shadow-volume update and then the rebuild of every mesh of every
     // model for light. With a view-projection matrix, volumes that cannot
-    // reach into that view are left inactive.
-    void updateShadowVolumes(const Light& light, const Vector3& eye, const Matrix4* viewProjection = nullptr);
+    // reach into that view are left inactive. With an eye clearance (how far
+    // the near clip rectangle's corners lie from the eye; negative: not
+    // known), volumes that may be counted by depth pass are marked so.
+    void updateShadowVolumes(const Light& light, const Vector3& eye, const Matrix4* viewProjection = nullptr,
+                             float eyeClearance = -1.0f);
     // The lowest world height of the bounding boxes of the shown models'
     // meshes; +infinity without any.
     float floorHeight();

@@ -116,7 +116,8 @@ void Scene::renderModels(int mode, int light, int pass) {
             model->render(mode, light, pass, false);
 }
 
-void Scene::updateShadowVolumes(const Light& light, const Vector3& eye, const Matrix4* viewProjection) {
+void Scene::updateShadowVolumes(const Light& light, const Vector3& eye, const Matrix4* viewProjection,
+                                float eyeClearance) {
     ModelManager* cache = ModelManager::getInstance();
     const ShadowLight shadow = light.shadowLight();
     for (unsigned i = 0; i < models.size; ++i)
@@ -146,10 +147,19 @@ void Scene::updateShadowVolumes(const Light& light, const Vector3& eye, const Ma
     ShadowLight rebuilt = shadow;
     if (floorCuts)
         rebuilt.floor = std::floor(floorHeight() / kFloorCutDepth) * kFloorCutDepth;
+    // Below the floor's cut the cut's cap would lie between the eye and what it sees.
+    const bool depthPass = depthPassVolumes && eyeClearance >= 0.0f &&
+                           !(floorCuts && eye.y - eyeClearance <= rebuilt.floor - kFloorCutDepth);
     for (unsigned i = 0; i < models.size; ++i)
         if (Model* model = shown(i) ? cache->resolve(models[i]) : nullptr)
-            for (Mesh* mesh : model->meshes)
+            for (Mesh* mesh : model->meshes) {
+                ShadowVolume* volume = (mesh->flags & kMeshCastsShadows) ? mesh->shadowVolume(light.index) : nullptr;
+                if (depthPass && volume && volume->active &&
+                    depthPassCounts(mesh->boxMin, mesh->boxMax, mesh->world, light.position, light.range, eye,
+                                    eyeClearance))
+                    volume->capped = false;
                 mesh->rebuildShadow(rebuilt);
+            }
 }
 
 float Scene::floorHeight() {
@@ -245,6 +255,15 @@ void Scene::renderScene() {
     const float nearClip = projection.m[14] / (projection.m[10] - 1.0f);
     int viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
+    // How far the near clip rectangle's corners lie from the eye, for a
+    // perspective projection (x / -z spans 1 / m0 either side, y 1 / m5).
+    float eyeClearance = -1.0f;
+    if (projection.m[11] == -1.0f && projection.m[15] == 0.0f && projection.m[0] != 0.0f &&
+        projection.m[5] != 0.0f) {
+        const float slopeX = std::fabs(1.0f / projection.m[0]) + std::fabs(projection.m[8] / projection.m[0]);
+        const float slopeY = std::fabs(1.0f / projection.m[5]) + std::fabs(projection.m[9] / projection.m[5]);
+        eyeClearance = nearClip * std::sqrt(1.0f + slopeX * slopeX + slopeY * slopeY);
+    }
 
     // The last light that casts shadows; the stencil buffer it leaves is
     // cleared only by the next frame.
@@ -281,7 +300,7 @@ void Scene::renderScene() {
             glDisable(GL_SCISSOR_TEST);
             continue;
         }
-        updateShadowVolumes(light, eye, &viewProjection);
+        updateShadowVolumes(light, eye, &viewProjection, eyeClearance);
 
         glDepthMask(GL_FALSE);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);

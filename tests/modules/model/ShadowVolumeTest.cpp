@@ -334,12 +334,23 @@ TEST(ShadowVolumeTest, CutAtAPlaneKeepsTheVolumeClosedAndWhatItHoldsOnTheKeptSid
         volume.update({-50, -50, -50}, {50, 50, 50}, Matrix4(), ShadowLight{c.light, 0.0f, 0}, {});
         volume.rebuild(mesh, false);
         CutVolume cut;
-        cutVolume(volume.vertices, volume.indices, volume.sidesEnd, c.plane, cut);
+        cutVolume(volume.vertices, volume.indices, volume.sidesEnd, c.plane, cut, volume.farCapEnd);
         const auto side = [&](const Vector3& p) { return c.plane.x * p.x + c.plane.y * p.y + c.plane.z * p.z + c.plane.w; };
 
         EXPECT_EQ(cut.indices.size != volume.indices.size, c.changed);
         EXPECT_EQ(cut.indices.size == 0, c.emptied);
-        EXPECT_LE(cut.sidesEnd, int(cut.indices.size));
+        // The parts keep their order; only the cut's own cap, a fan round
+        // the last point, follows the near cap.
+        EXPECT_LE(cut.sidesEnd, cut.farCapEnd);
+        EXPECT_LE(cut.farCapEnd, cut.nearCapEnd);
+        EXPECT_LE(cut.nearCapEnd, int(cut.indices.size));
+        if (!c.changed) {
+            EXPECT_EQ(cut.sidesEnd, volume.sidesEnd);
+            EXPECT_EQ(cut.farCapEnd, volume.farCapEnd);
+            EXPECT_EQ(cut.nearCapEnd, int(volume.indices.size));
+        }
+        for (unsigned t = unsigned(cut.nearCapEnd); t < cut.indices.size; t += 3)
+            EXPECT_EQ(cut.indices[t], cut.vertices.size - 1) << "a triangle after the near cap is not the cut's cap";
         std::map<std::pair<unsigned, unsigned>, int> directed;
         for (unsigned t = 0; t + 2 < cut.indices.size; t += 3)
             for (int k = 0; k < 3; ++k) {

@@ -397,14 +397,16 @@ TEST_F(SceneGL, ALightSeenFromOutsideItsReachLightsNothingBehindIt) {
 
 // The ways of drawing the volumes that spare the renderer work leave every
 // pixel as it was, in the rest pose and in a turned one: the volumes cut off
-// below the floor and capped there, and both faces of a volume drawn at once
-// with counts that wrap.
+// below the floor and capped there, both faces of a volume drawn at once
+// with counts that wrap, and the volumes the eye lies outside of counted by
+// depth pass without their far caps.
 TEST_F(SceneGL, CheaperVolumesLeaveThePictureAsItWas) {
     struct Way {
         const char* name;
         bool Scene::*on;
     };
-    for (const Way& way : {Way{"floor cuts", &Scene::floorCuts}, Way{"both faces at once", &Scene::twoSidedVolumes}}) {
+    for (const Way& way : {Way{"floor cuts", &Scene::floorCuts}, Way{"both faces at once", &Scene::twoSidedVolumes},
+                           Way{"depth pass", &Scene::depthPassVolumes}}) {
         const bool usual = scene().*way.on;
         for (double dt : {0.0, 1.5}) {
             resetPose();
@@ -424,6 +426,15 @@ TEST_F(SceneGL, CheaperVolumesLeaveThePictureAsItWas) {
                                 cut += volume.active && volume.drawnCut &&
                                        volume.cut.indices.size != volume.indices.size;
                 EXPECT_GE(cut, 4) << "the boxes' volumes, for both lights, should be cut at dt " << dt;
+            }
+            if (way.on == &Scene::depthPassVolumes) {
+                int uncapped = 0;
+                for (const ModelRef& ref : scene().models)
+                    for (const Mesh* mesh : ModelManager::getInstance()->getModel(ref)->meshes)
+                        for (const MeshInstance& instance : mesh->instances)
+                            for (const ShadowVolume& volume : instance.volumes)
+                                uncapped += volume.active && !volume.capped;
+                EXPECT_GE(uncapped, 4) << "the boxes' volumes, for both lights, should go uncapped at dt " << dt;
             }
             int changed = 0;
             for (size_t i = 0; i < plain.pixels.size(); ++i)

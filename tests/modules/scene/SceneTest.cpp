@@ -375,3 +375,39 @@ TEST(LightBounds, AVolumeSeenOnlyByItsFarPartIsInView) {
             << "box " << lo.x << " " << lo.y << " " << lo.z << ", light " << p.x << " " << p.y << " " << p.z;
     }
 }
+
+TEST(LightBounds, DepthPassOnlyWithTheEyeClearOfTheVolumeAndInReach) {
+    // A box at x 100..200 lit from the origin: its volume lies beyond it in +x.
+    const Vector3 boxMin(100, -50, -50), boxMax(200, 50, 50);
+    const Vector4 light(0, 0, 0, 1);
+    Matrix4 shrunk = Matrix4::translation(0.0f, 0.0f, 0.0f);
+    shrunk.m[0] = shrunk.m[5] = shrunk.m[10] = 0.5f;
+    const struct {
+        const char* what;
+        Matrix4 world;
+        Vector4 light;
+        float range;
+        Vector3 eye;
+        float clearance;
+        bool depthPass;
+    } table[] = {
+        {"eye beside the volume", Matrix4::translation(0, 0, 0), light, 2000, {300, 250, 0}, 10, true},
+        {"eye inside the volume", Matrix4::translation(0, 0, 0), light, 2000, {400, 0, 0}, 10, false},
+        {"eye inside the box", Matrix4::translation(0, 0, 0), light, 2000, {150, 0, 0}, 10, false},
+        {"near rectangle clear of it", Matrix4::translation(0, 0, 0), light, 2000, {400, 240, 0}, 5, true},
+        {"near rectangle reaching into it", Matrix4::translation(0, 0, 0), light, 2000, {400, 240, 0}, 15, false},
+        {"eye between light and box", Matrix4::translation(0, 0, 0), light, 2000, {50, 0, 0}, 10, true},
+        {"eye beyond the reach", Matrix4::translation(0, 0, 0), light, 2000, {300, 2000, 0}, 10, false},
+        {"near rectangle beyond the reach", Matrix4::translation(0, 0, 0), light, 2000, {0, 1995, 0}, 10, false},
+        {"a light without a range", Matrix4::translation(0, 0, 0), light, 0, {300, 200, 0}, 10, false},
+        {"a directional light", Matrix4::translation(0, 0, 0), Vector4(-1, 0, 0, 0), 2000, {300, 200, 0}, 10, false},
+        {"clearance not known", Matrix4::translation(0, 0, 0), light, 2000, {300, 200, 0}, -1, false},
+        {"moved beside the eye", Matrix4::translation(0, 300, 0), light, 2000, {400, 0, 0}, 10, true},
+        {"moved in front of the eye", Matrix4::translation(0, 300, 0), light, 2000, {400, 600, 0}, 10, false},
+        {"a world matrix that shrinks", shrunk, light, 2000, {300, 200, 0}, 10, false},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(depthPassCounts(boxMin, boxMax, row.world, row.light, row.range, row.eye, row.clearance),
+                  row.depthPass)
+            << row.what;
+}
