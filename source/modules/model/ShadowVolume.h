@@ -158,6 +158,9 @@ public:
     bool dirty = true;
     bool active = true;
     bool capped = false;
+    // Whether a volume counted uncapped, by depth pass, still draws its far
+    // cap (see draw); set by the caller after each update.
+    bool uncappedFarCap = true;
     bool culled = true;
 
     ShadowVolume();
@@ -169,8 +172,8 @@ public:
     // extrusion. Leaves active and capped set for the frame. The caller has
     // already checked that the mesh casts shadows. The eye does not matter
     // here: every volume comes out capped, and the caller may then count one
-    // that the eye surely lies outside of uncapped (see depthPassCounts in
-    // the scene's LightBounds.h).
+    // that the eye surely lies outside of uncapped (see
+    // eyeOutsideShadowVolume in the scene's LightBounds.h).
     void update(const Vector3& boxMin, const Vector3& boxMax, const Matrix4& meshWorld,
                 const ShadowLight& light, const Vector3& eye);
     // Rebuilds the geometry (and uploads it) when the volume is dirty or
@@ -184,8 +187,8 @@ public:
     void countBuild();
     // Issues the volume's triangles when cappedPass matches its mode and it
     // is not culled: through the buffers, all indices in the capped pass and
-    // otherwise the sides and the near cap (neither the far cap nor a cut's
-    // cap); from client memory, all indices.
+    // otherwise the sides, the far cap unless uncappedFarCap is off, and the
+    // near cap, but not a cut's cap; from client memory, all indices.
     void draw(bool cappedPass);
 
     // The CPU part of a rebuild (everything but taking buffer names and the

@@ -46,6 +46,8 @@ void ShadowVolume::draw(bool cappedPass) {
         glVertexPointer(3, GL_FLOAT, 0, nullptr);
         if (cappedPass) {
             glDrawElements(GL_TRIANGLES, GLsizei(indexList.size), GL_UNSIGNED_INT, nullptr);
+        } else if (uncappedFarCap) {
+            glDrawElements(GL_TRIANGLES, GLsizei(drawnNearCapEnd()), GL_UNSIGNED_INT, nullptr);
         } else {
             // The sides, and the near cap after the far cap.
             const GLsizei counts[2] = {GLsizei(drawnSidesEnd()), GLsizei(drawnNearCapEnd() - drawnFarCapEnd())};

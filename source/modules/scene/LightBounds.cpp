@@ -86,12 +86,11 @@ bool shadowVolumeHull(const Vector3& boxMin, const Vector3& boxMax, const Matrix
     return true;
 }
 
-bool depthPassCounts(const Vector3& boxMin, const Vector3& boxMax, const Matrix4& world, const Vector4& light,
-                     float range, const Vector3& eye, float clearance) {
+bool farCapsOutOfSight(const Matrix4& world, const Vector4& light, float range, const Vector3& eye,
+                       float clearance) {
     if (light.w == 0.0f || !(range > 0.0f) || !(clearance >= 0.0f))
         return false;
-    const Vector3 source = light.xyz();
-    if (!((eye - source).length() + clearance < range))
+    if (!((eye - light.xyz()).length() + clearance < range))
         return false;
     const float* m = world.m;
     for (int column = 0; column < 3; ++column) {
@@ -99,6 +98,14 @@ bool depthPassCounts(const Vector3& boxMin, const Vector3& boxMax, const Matrix4
         if (!(axis.length() >= 1.0f - 1e-4f))
             return false;
     }
+    return true;
+}
+
+bool eyeOutsideShadowVolume(const Vector3& boxMin, const Vector3& boxMax, const Matrix4& world, const Vector4& light,
+                            const Vector3& eye, float clearance) {
+    if (light.w == 0.0f || !(clearance >= 0.0f))
+        return false;
+    const Vector3 source = light.xyz();
     // The world box round the mesh's box, widened by the clearance.
     Vector3 low(1e30f, 1e30f, 1e30f), high(-1e30f, -1e30f, -1e30f);
     for (int k = 0; k < 8; ++k) {

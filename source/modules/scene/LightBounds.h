@@ -1,7 +1,7 @@
 // Where a light's work can show on screen: the window rectangle that a point
 // light's reach projects to (its scissor rectangle), whether a mesh's
 // shadow volume can reach into the view at all and whether it may be counted
-// without its far cap, and a polyhedron round the light's reach. Plain arithmetic on the
+// by depth pass, and a polyhedron round the light's reach. Plain arithmetic on the
 // view-projection matrix (projection x eye modelview, column-major), so the
 // scene can skip volume fill and lighting that would land off screen.
 #pragma once
@@ -28,20 +28,26 @@ bool outsideView(const Matrix4& viewProjection, const Vector3* points, int count
 bool shadowVolumeHull(const Vector3& boxMin, const Vector3& boxMax, const Matrix4& world, const Vector4& light,
                       float extrusion, Vector3 out[16]);
 
-// Whether the shadow volume of a mesh in the box (boxMin, boxMax) under
-// world, cast by the point light at light (w = 1) with range, counts the same
-// by depth pass from its sides and near cap alone as by depth fail from the
-// whole of it, wherever the light reaches. That holds when the eye, and all
-// within clearance of it (the near clip rectangle), lies outside the volume,
-// and within the range, which the far cap lies beyond: no far cap then lies
-// between the eye and a surface in reach. The first is sure when the segment
-// from the light to the eye misses the world box widened by clearance: the
-// volume holds only points beyond the box on rays from the light. False for a
-// light without a range, for a directional one, and under a world matrix
-// that shrinks (its far cap, pushed out in mesh units, could then lie within
-// the range).
-bool depthPassCounts(const Vector3& boxMin, const Vector3& boxMax, const Matrix4& world, const Vector4& light,
-                     float range, const Vector3& eye, float clearance);
+// Whether the eye, and all within clearance of it (the near clip
+// rectangle), surely lies outside the shadow volume of a mesh in the box
+// (boxMin, boxMax) under world, cast by the point light at light (w = 1):
+// the segment from the light to the eye misses the world box widened by
+// clearance, and the volume holds only points beyond the box on rays from the
+// light. The volume's depth-pass count then comes out as its depth-fail
+// count, its cap on the floor's cut left out as long as the eye is above it.
+// False for a directional light or a negative clearance.
+bool eyeOutsideShadowVolume(const Vector3& boxMin, const Vector3& boxMax, const Matrix4& world, const Vector4& light,
+                            const Vector3& eye, float clearance);
+
+// Whether no far cap of a volume cast from a mesh under world by the point
+// light at light with range can lie between the eye and a surface the light
+// reaches, so that a depth-pass count may leave the far cap out too: the eye
+// and all within clearance of it lie within the range, and the far caps,
+// pushed out to the range in mesh units, lie beyond it, as they do under a
+// world matrix that does not shrink. False for a light without a range or a
+// directional one.
+bool farCapsOutOfSight(const Matrix4& world, const Vector4& light, float range, const Vector3& eye,
+                       float clearance);
 
 // The window rectangle (x, y, width, height within viewport) that holds
 // everything within range of the point light at position (world space), seen

@@ -64,9 +64,9 @@ public:
     // of once per face; the picture is the same either way.
     bool twoSidedVolumes = true;
     // Whether a volume that the eye surely lies outside of, with the near
-    // clip rectangle, is counted by depth pass from its sides and near cap,
-    // leaving out the far cap and a floor cut's cap, instead of by depth fail
-    // from all of it; the picture is the same either way.
+    // clip rectangle, is counted by depth pass instead of by depth fail,
+    // leaving out a floor cut's cap and, where no far cap can be in sight,
+    // the far cap; the picture is the same either way.
     bool depthPassVolumes = true;
 
     // Reads "ambient", every "light" (into the light list) and every "model"

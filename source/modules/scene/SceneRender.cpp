@@ -155,9 +155,12 @@ void Scene::updateShadowVolumes(const Light& light, const Vector3& eye, const Ma
             for (Mesh* mesh : model->meshes) {
                 ShadowVolume* volume = (mesh->flags & kMeshCastsShadows) ? mesh->shadowVolume(light.index) : nullptr;
                 if (depthPass && volume && volume->active &&
-                    depthPassCounts(mesh->boxMin, mesh->boxMax, mesh->world, light.position, light.range, eye,
-                                    eyeClearance))
+                    eyeOutsideShadowVolume(mesh->boxMin, mesh->boxMax, mesh->world, light.position, eye,
+                                           eyeClearance)) {
                     volume->capped = false;
+                    volume->uncappedFarCap =
+                        !farCapsOutOfSight(mesh->world, light.position, light.range, eye, eyeClearance);
+                }
                 mesh->rebuildShadow(rebuilt);
             }
 }

@@ -376,11 +376,12 @@ TEST(LightBounds, AVolumeSeenOnlyByItsFarPartIsInView) {
     }
 }
 
-TEST(LightBounds, DepthPassOnlyWithTheEyeClearOfTheVolumeAndInReach) {
+TEST(LightBounds, DepthPassOnlyWithTheEyeClearOfTheVolumeAndFarCapsOnlyInReach) {
     // A box at x 100..200 lit from the origin: its volume lies beyond it in +x.
     const Vector3 boxMin(100, -50, -50), boxMax(200, 50, 50);
     const Vector4 light(0, 0, 0, 1);
-    Matrix4 shrunk = Matrix4::translation(0.0f, 0.0f, 0.0f);
+    const Matrix4 still = Matrix4::translation(0.0f, 0.0f, 0.0f), moved = Matrix4::translation(0.0f, 300.0f, 0.0f);
+    Matrix4 shrunk = still;
     shrunk.m[0] = shrunk.m[5] = shrunk.m[10] = 0.5f;
     const struct {
         const char* what;
@@ -389,25 +390,27 @@ TEST(LightBounds, DepthPassOnlyWithTheEyeClearOfTheVolumeAndInReach) {
         float range;
         Vector3 eye;
         float clearance;
-        bool depthPass;
+        bool outside, farCapsHidden;
     } table[] = {
-        {"eye beside the volume", Matrix4::translation(0, 0, 0), light, 2000, {300, 250, 0}, 10, true},
-        {"eye inside the volume", Matrix4::translation(0, 0, 0), light, 2000, {400, 0, 0}, 10, false},
-        {"eye inside the box", Matrix4::translation(0, 0, 0), light, 2000, {150, 0, 0}, 10, false},
-        {"near rectangle clear of it", Matrix4::translation(0, 0, 0), light, 2000, {400, 240, 0}, 5, true},
-        {"near rectangle reaching into it", Matrix4::translation(0, 0, 0), light, 2000, {400, 240, 0}, 15, false},
-        {"eye between light and box", Matrix4::translation(0, 0, 0), light, 2000, {50, 0, 0}, 10, true},
-        {"eye beyond the reach", Matrix4::translation(0, 0, 0), light, 2000, {300, 2000, 0}, 10, false},
-        {"near rectangle beyond the reach", Matrix4::translation(0, 0, 0), light, 2000, {0, 1995, 0}, 10, false},
-        {"a light without a range", Matrix4::translation(0, 0, 0), light, 0, {300, 200, 0}, 10, false},
-        {"a directional light", Matrix4::translation(0, 0, 0), Vector4(-1, 0, 0, 0), 2000, {300, 200, 0}, 10, false},
-        {"clearance not known", Matrix4::translation(0, 0, 0), light, 2000, {300, 200, 0}, -1, false},
-        {"moved beside the eye", Matrix4::translation(0, 300, 0), light, 2000, {400, 0, 0}, 10, true},
-        {"moved in front of the eye", Matrix4::translation(0, 300, 0), light, 2000, {400, 600, 0}, 10, false},
-        {"a world matrix that shrinks", shrunk, light, 2000, {300, 200, 0}, 10, false},
+        {"eye beside the volume", still, light, 2000, {300, 250, 0}, 10, true, true},
+        {"eye inside the volume", still, light, 2000, {400, 0, 0}, 10, false, true},
+        {"eye inside the box", still, light, 2000, {150, 0, 0}, 10, false, true},
+        {"near rectangle clear of it", still, light, 2000, {400, 240, 0}, 5, true, true},
+        {"near rectangle reaching into it", still, light, 2000, {400, 240, 0}, 15, false, true},
+        {"eye between light and box", still, light, 2000, {50, 0, 0}, 10, true, true},
+        {"eye beyond the reach", still, light, 2000, {300, 2000, 0}, 10, true, false},
+        {"near rectangle beyond the reach", still, light, 2000, {0, 1995, 0}, 10, true, false},
+        {"a light without a range", still, light, 0, {300, 250, 0}, 10, true, false},
+        {"a directional light", still, Vector4(-1, 0, 0, 0), 2000, {300, 250, 0}, 10, false, false},
+        {"clearance not known", still, light, 2000, {300, 250, 0}, -1, false, false},
+        {"moved beside the eye", moved, light, 2000, {400, 0, 0}, 10, true, true},
+        {"moved in front of the eye", moved, light, 2000, {400, 600, 0}, 10, false, true},
+        {"a world matrix that shrinks", shrunk, light, 2000, {300, 350, 0}, 10, true, false},
     };
-    for (const auto& row : table)
-        EXPECT_EQ(depthPassCounts(boxMin, boxMax, row.world, row.light, row.range, row.eye, row.clearance),
-                  row.depthPass)
+    for (const auto& row : table) {
+        EXPECT_EQ(eyeOutsideShadowVolume(boxMin, boxMax, row.world, row.light, row.eye, row.clearance), row.outside)
             << row.what;
+        EXPECT_EQ(farCapsOutOfSight(row.world, row.light, row.range, row.eye, row.clearance), row.farCapsHidden)
+            << row.what;
+    }
 }
