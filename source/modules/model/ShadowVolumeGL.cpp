@@ -53,7 +53,12 @@ void ShadowVolume::draw(bool cappedPass) {
             const GLsizei counts[2] = {GLsizei(drawnSidesEnd()), GLsizei(drawnNearCapEnd() - drawnFarCapEnd())};
             const GLvoid* starts[2] = {nullptr, reinterpret_cast<const GLvoid*>(
                                                      std::uintptr_t(drawnFarCapEnd()) * sizeof(unsigned int))};
-            glMultiDrawElements(GL_TRIANGLES, counts, GL_UNSIGNED_INT, starts, 2);
+            if (GLEW_VERSION_1_4) {
+                glMultiDrawElements(GL_TRIANGLES, counts, GL_UNSIGNED_INT, starts, 2);
+            } else {
+                for (int range = 0; range < 2; ++range)
+                    glDrawElements(GL_TRIANGLES, counts[range], GL_UNSIGNED_INT, starts[range]);
+            }
         }
         glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
         glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
